@@ -1,0 +1,452 @@
+// The simulated terminal's management calls through the library's interface: the
+// clock, receipt printing, message tracing, the terminal's state during a sale,
+// and the card and terminal queries.
+#include "korvex.h"
+#include "print_child.h"
+#include "sim/sim_payment.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <future>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using print_test::PrintChild;
+
+class SimManagement : public SimStateTest {};
+
+Transaction_out sale(const std::string& amount, const std::string& type = "00",
+                     const std::string& amount2 = "") {
+    Transaction_in in{};
+    put(in.TransactionTypeIn, type);
+    put(in.Amount1In, amount);
+    put(in.Amount2In, amount2);
+    put(in.AuthorisationCodeIn, "AB12CD"); // FORCE needs one; the others ignore it
+    Transaction_out out{};
+    Transaction_Launch(&in, &out);
+    return out;
+}
+
+TimeDate_out set_time(const char* y, const char* mo, const char* d, const char* h, const char* mi,
+                      const char* s) {
+    TimeDate_in in{};
+    put(in.YearIn, y);
+    put(in.MonthIn, mo);
+    put(in.DayIn, d);
+    put(in.HourIn, h);
+    put(in.MinuteIn, mi);
+    put(in.SecondIn, s);
+    TimeDate_out out{};
+    SetTimeDate(&in, &out);
+    return out;
+}
+
+short terminal_state() {
+    Status_out out{};
+    GetTerminalState(&out);
+    EXPECT_EQ(out.DiagRequestOut, 0);
+    return out.StateOut;
+}
+
+// ---------------------------------------------------------------------------
+// Clock
+
+TEST_F(SimManagement, SetTimeDateTakesOnlyRealDatesAndTimes) {
+    struct Case {
+        std::vector<const char*> fields; // year, month, day, hour, minute, second
+        short status;
+    };
+    const Case cases[] = {
+        {{"28", "02", "29", "12", "00", "00"}, 0}, // leap year
+        {{"00", "02", "29", "00", "00", "00"}, 0}, // 2000: a leap year although a century
+        {{"27", "02", "29", "12", "00", "00"}, 1}, // not a leap year
+        {{"26", "04", "31", "12", "00", "00"}, 1},
+        {{"26", "13", "01", "12", "00", "00"}, 1},
+        {{"26", "12", "04", "24", "00", "00"}, 1},
+        {{"26", "12", "04", "09", "60", "00"}, 1},
+        {{"26", "12", "04", "09", "05", "60"}, 1},
+        {{"26", "12", "4", "09", "05", "00"}, 1},   // one digit
+        {{"26", "1a", "04", "09", "05", "00"}, 1},  // not a digit
+        {{"26", "12", "041", "09", "05", "00"}, 1}, // no terminator
+    };
+    for (const Case& c : cases) {
+        const auto& f = c.fields;
+        SCOPED_TRACE(std::string(f[0]) + "-" + f[1] + "-" + f[2] + " " + f[3] + ":" + f[4] + ":" +
+                     f[5]);
+        const TimeDate_out out = set_time(f[0], f[1], f[2], f[3], f[4], f[5]);
+        EXPECT_EQ(out.DiagRequestOut, 0);
+        EXPECT_EQ(out.StatusOut, c.status);
+    }
+}
+
+TEST_F(SimManagement, TheSetClockRunsOnAndSurvivesARestart) {
+    ASSERT_EQ(set_time("26", "12", "04", "09", "05", "00").StatusOut, 0);
+    const std::string date = text_of(sale("1500").DateTimeOut); // yymmddhhmmss
+    EXPECT_EQ(date.substr(0, 10), "2612040905");
+    EXPECT_LE(std::stoi(date.substr(10)), 5) << "runs on from the time set";
+
+    EXPECT_NE(set_time("26", "02", "30", "09", "05", "00").StatusOut, 0);
+    EXPECT_EQ(text_of(sale("1500").DateTimeOut).substr(0, 6), "261204") << "a refusal keeps it";
+
+    korvex_sim_reload_state();
+    EXPECT_EQ(text_of(sale("1500").DateTimeOut).substr(0, 10), "2612040905");
+}
+
+// ---------------------------------------------------------------------------
+// Terminal state
+
+TEST_F(SimManagement, TheStateWalksThroughASaleAndIsAnsweredAtOnce) {
+    EXPECT_EQ(terminal_state(), sim::kStateIdle);
+    korvex_sim_set_delay_scale(0.02); // a sale of about 0.4 s
+    auto running = std::async(std::launch::async, [] { return sale("1500"); });
+    std::vector<short> seen;
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    while (running.wait_for(0ms) != std::future_status::ready) {
+        const auto start = std::chrono::steady_clock::now();
+        const short state = terminal_state();
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+        if (seen.empty() || seen.back() != state)
+            seen.push_back(state);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(text_of(running.get().TransactionStatusOut), "00");
+    EXPECT_EQ(terminal_state(), sim::kStateIdle);
+    const std::vector<short> steps = {sim::kStateCardInsert, sim::kStatePinEntryFirstAttempt,
+                                      sim::kStateAuthorising, sim::kStateCompletion};
+    auto from = seen.begin();
+    for (short step : steps) {
+        from = std::find(from, seen.end(), step);
+        EXPECT_NE(from, seen.end()) << "state " << step << " not seen in order";
+    }
+    EXPECT_LT(slowest, 50ms) << "the state waits for nothing the sale holds";
+}
+
+// ---------------------------------------------------------------------------
+// Receipt printing
+
+TEST_F(SimManagement, ReceiptPrintingOffPrintsNothingAndIsKeptAcrossARestart) {
+    PrintChild till(test_work_dir() + "/PrinterState-management");
+    ScopedEnv port("KORVEX_SIM_PRINT_PORT", std::to_string(till.port()).c_str());
+    InitTxnReceiptPrint_InOut off{0, -1};
+    SetTxnReceiptPrintStatus(&off);
+    EXPECT_EQ(off.DiagRequestOut, 0);
+    korvex_sim_reload_state();
+    EXPECT_EQ(text_of(sale("1500").TransactionStatusOut), "00");
+    EXPECT_FALSE(till.next_line(300)) << "a receipt was printed with printing off";
+
+    InitTxnReceiptPrint_InOut on{1, -1};
+    SetTxnReceiptPrintStatus(&on);
+    EXPECT_EQ(on.DiagRequestOut, 0);
+    sale("1500");
+    EXPECT_TRUE(till.next_line());
+
+    InitTxnReceiptPrint_InOut other{2, -1};
+    SetTxnReceiptPrintStatus(&other);
+    EXPECT_EQ(other.DiagRequestOut, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Message tracing
+
+SetTraceTlvMessagesEnabelement_InOut set_trace(const std::string& folder, bool on) {
+    SetTraceTlvMessagesEnabelement_InOut io{};
+    put(io.FolderPathInOut, folder);
+    io.TraceEnabelementINOut = on ? 1 : 0;
+    SetTraceTlvMessagesEnabelement(&io);
+    return io;
+}
+
+TEST_F(SimManagement, TracingWritesEveryLaterCallWithItsRecords) {
+    const std::string folder = state_dir_ + "-trace";
+    std::filesystem::create_directories(folder);
+    const auto on = set_trace(folder, true);
+    ASSERT_EQ(on.DiagRequestOut, 0);
+    EXPECT_EQ(on.TraceEnabelementINOut, 1);
+    EXPECT_EQ(text_of(on.FolderPathInOut), folder);
+
+    set_time("26", "12", "04", "09", "05", "00");
+    terminal_state();
+    set_trace(folder, false);
+    terminal_state(); // after the switch-off: not traced
+
+    const std::string trace = read_file(folder + "/korvex-trace.log");
+    // One heading line per call ("<date> <time> <call>"), the items indented below it.
+    std::vector<std::string> calls;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != ' ')
+            calls.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetTimeDate", "GetTerminalState",
+                                               "SetTraceTlvMessagesEnabelement"}))
+        << "the call that switches tracing on is not traced, the one that switches it off is";
+    // The date request: "26" at the start of an 18-byte record, in hex and as text.
+    const auto date = trace.find(" SetTimeDate\n");
+    ASSERT_NE(date, std::string::npos) << trace;
+    const std::string entry = trace.substr(date, trace.find(" GetTerminalState", date) - date);
+    EXPECT_NE(entry.find("T=02 L=0018 request\n    0000  32 36 00 31 32 00 30 34 00 30 39 00 30 "
+                         "35 00 30  |26.12.04.09.05.0|\n    0010  30 00"),
+              std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("T=03 L=0004 response\n    0000  00 00 00 00"), std::string::npos)
+        << "result 0, status 0\n"
+        << entry;
+    EXPECT_NE(trace.find("T=03 L=0004 response\n    0000  01 00 00 00"), std::string::npos)
+        << "the idle state";
+}
+
+TEST_F(SimManagement, TracingRefusesAFolderItCannotWriteAndDefaultsAnEmptyOne) {
+    const std::string file = state_dir_ + "-not-a-folder";
+    std::ofstream(file) << "x";
+    for (const std::string& folder : {state_dir_ + "/missing/folder", file}) {
+        SCOPED_TRACE(folder);
+        const auto io = set_trace(folder, true);
+        EXPECT_NE(io.DiagRequestOut, 0);
+        EXPECT_EQ(io.TraceEnabelementINOut, 0) << "tracing returned off";
+    }
+    const auto io = set_trace("", true);
+    EXPECT_EQ(io.DiagRequestOut, 0);
+    EXPECT_EQ(text_of(io.FolderPathInOut), state_dir_ + "/trace");
+    terminal_state();
+    set_trace("", false);
+    EXPECT_NE(read_file(state_dir_ + "/trace/korvex-trace.log").find("GetTerminalState"),
+              std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Card and terminal queries
+
+bool luhn_valid(const std::string& pan) {
+    int sum = 0;
+    for (std::size_t i = 0; i < pan.size(); ++i) {
+        int digit = pan[pan.size() - 1 - i] - '0';
+        if (i % 2 == 1)
+            digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
+        sum += digit;
+    }
+    return !pan.empty() && sum % 10 == 0;
+}
+
+ReadTracks_out read_tracks() {
+    ReadTracks_out out{};
+    ReadSwipeCardTracks(&out);
+    return out;
+}
+
+TEST_F(SimManagement, ASwipedCardGivesIsoTracksOneAndTwo) {
+    const ReadTracks_out out = read_tracks();
+    EXPECT_EQ(out.DiagRequestOut, 0);
+    EXPECT_EQ(out.Track1StatusOut, 0);
+    EXPECT_EQ(out.Track2StatusOut, 0);
+    EXPECT_EQ(out.Track3StatusOut, 6) << "NO_DATA";
+    EXPECT_EQ(text_of(out.Track3BufferOut), "");
+
+    // Track 1: %B PAN ^ NAME ^ YYMM service-code discretionary ?
+    const std::string one = text_of(out.Track1BufferOut);
+    ASSERT_GE(one.size(), 4u);
+    EXPECT_EQ(one.substr(0, 2), "%B");
+    EXPECT_EQ(one.back(), '?');
+    EXPECT_LE(one.size(), 79u);
+    const auto first = one.find('^'), second = one.find('^', first + 1);
+    ASSERT_NE(second, std::string::npos) << one;
+    const std::string pan = one.substr(2, first - 2);
+    const std::string name = one.substr(first + 1, second - first - 1);
+    EXPECT_GE(name.size(), 2u);
+    EXPECT_LE(name.size(), 26u);
+    EXPECT_NE(name.find('/'), std::string::npos) << "SURNAME/FIRST NAME";
+
+    // Track 2: ; PAN = YYMM service-code discretionary ?, the same card.
+    const std::string two = text_of(out.Track2BufferOut);
+    ASSERT_GE(two.size(), 3u);
+    EXPECT_EQ(two.front(), ';');
+    EXPECT_EQ(two.back(), '?');
+    EXPECT_LE(two.size(), 40u);
+    const auto separator = two.find('=');
+    ASSERT_NE(separator, std::string::npos);
+    EXPECT_EQ(two.substr(1, separator - 1), pan);
+    EXPECT_EQ(two.substr(separator + 1, 7), one.substr(second + 1, 7)) << "expiry, service code";
+
+    EXPECT_GE(pan.size(), 13u);
+    EXPECT_LE(pan.size(), 19u);
+    EXPECT_TRUE(luhn_valid(pan)) << pan;
+    EXPECT_EQ(pan.substr(0, 6) + "******" + pan.substr(pan.size() - 4),
+              text_of(sale("1500").PANOut))
+        << "the card of the chip transactions";
+}
+
+TEST_F(SimManagement, TestersCanSpoilOrCancelASwipe) {
+    {
+        ScopedEnv swipe("KORVEX_SIM_SWIPE", "bad-lrc");
+        const ReadTracks_out out = read_tracks();
+        EXPECT_EQ(out.Track1StatusOut, 0);
+        EXPECT_EQ(out.Track2StatusOut, 3) << "DEF_LRC";
+        EXPECT_EQ(text_of(out.Track2BufferOut), "");
+    }
+    ScopedEnv swipe("KORVEX_SIM_SWIPE", "cancel");
+    const ReadTracks_out out = read_tracks();
+    for (short status : {out.Track1StatusOut, out.Track2StatusOut, out.Track3StatusOut})
+        EXPECT_EQ(status, 7) << "USER_CANCEL";
+    EXPECT_EQ(text_of(out.Track1BufferOut), "");
+}
+
+TEST_F(SimManagement, TheSwipeIsACardInsertStateAndWaitsForNoSale) {
+    korvex_sim_set_delay_scale(0.04); // a swipe of 0.1 s
+    auto reading = std::async(std::launch::async, read_tracks);
+    std::set<short> seen;
+    while (reading.wait_for(1ms) != std::future_status::ready)
+        seen.insert(terminal_state());
+    EXPECT_EQ(reading.get().Track1StatusOut, 0);
+    EXPECT_TRUE(seen.count(sim::kStateCardInsert));
+    EXPECT_EQ(terminal_state(), sim::kStateIdle);
+
+    // While a sale holds the card reader, a swipe is not allowed.
+    auto selling = std::async(std::launch::async, [] { return sale("1500"); });
+    while (terminal_state() == sim::kStateIdle)
+        std::this_thread::sleep_for(1ms);
+    const ReadTracks_out refused = read_tracks();
+    EXPECT_EQ(refused.Track1StatusOut, 9) << "NOT_ALLOWED";
+    EXPECT_EQ(text_of(selling.get().TransactionStatusOut), "00");
+}
+
+PrintInformation_out print_information(const std::string& text) {
+    PrintInformation_in in{};
+    put(in.PrintBufferIn, text);
+    PrintInformation_out out{};
+    PrintInformationsLaunch(&in, &out);
+    return out;
+}
+
+TEST_F(SimManagement, PrintInformationPrintsOneJobPerLine) {
+    const std::string state = test_work_dir() + "/PrinterState-information";
+    std::filesystem::remove(state);
+    PrintChild till(state);
+    ScopedEnv port("KORVEX_SIM_PRINT_PORT", std::to_string(till.port()).c_str());
+    const PrintInformation_out out =
+        print_information("OPEN 9-18\\nCLOSED SUNDAY\\n\\nEND\nLAST\\n");
+    EXPECT_EQ(out.DiagRequestOut, 0);
+    EXPECT_EQ(out.StatusOut, 0);
+    // Each job's text and style digit (0, the normal style); the empty line is a line.
+    for (const char* line : {"OPEN 9-180\n", "CLOSED SUNDAY0\n", " 0\n", "END0\n", "LAST0\n"})
+        EXPECT_EQ(till.next_line().value_or("(none)"), line);
+    EXPECT_FALSE(till.next_line(200)) << "a break at the end opens no new line";
+
+    for (const char status : {'\x01', '\x02'}) { // out of paper, printer error
+        std::ofstream(state, std::ios::binary | std::ios::trunc) << status;
+        EXPECT_EQ(print_information("A\\nB").StatusOut, status) << "printer status " << int(status);
+    }
+    kill(till.pid(), SIGKILL); // no print server on the port any more
+    waitpid(till.pid(), nullptr, 0);
+    EXPECT_NE(print_information("HELLO").StatusOut, 0);
+}
+
+CheckEligibility_out eligibility(const std::string& type) {
+    CheckEligibility_in in{};
+    put(in.TransactionTypeIn, type);
+    CheckEligibility_out out{};
+    CheckEligibilityLaunch(&in, &out);
+    return out;
+}
+
+std::string digits12(long amount) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%012ld", amount);
+    return text;
+}
+
+TEST_F(SimManagement, EligibilityAnswersWhatThePaymentEngineDoes) {
+    // The types a till can start on their own, with what the check must say of them.
+    struct Case {
+        const char* type;
+        bool cash_back;
+    };
+    for (const Case c :
+         {Case{"00", false}, Case{"01", false}, Case{"04", false}, Case{"05", true},
+          Case{"06", false}, Case{"10", false}, Case{"11", false}, Case{"12", false}}) {
+        SCOPED_TRACE(c.type);
+        const CheckEligibility_out out = eligibility(c.type);
+        ASSERT_EQ(out.DiagRequestOut, 0);
+        EXPECT_EQ(out.EligibilityResultOut, 1);
+        EXPECT_EQ(text_of(out.CurrencyCodeOut),
+                  text_of(sale("1500", c.type, "500").TerminalCurrencyCodeOut));
+        EXPECT_EQ(out.IsCommercialCodeRequiredOut, 0) << "approved without one";
+        EXPECT_EQ(out.CashBackEligibilityOut, c.cash_back ? 1 : 0);
+
+        // The ceiling is the amount the engine still takes, and one more it refuses.
+        const std::string ceiling = text_of(out.CeilingLimitOut);
+        EXPECT_EQ(ceiling, digits12(sim::kAmountLimit));
+        const long limit = std::stol(ceiling);
+        EXPECT_NE(text_of(sale(std::to_string(limit), c.type, "500").TransactionStatusOut), "09");
+        EXPECT_EQ(text_of(sale(std::to_string(limit + 1), c.type, "500").TransactionStatusOut),
+                  "09");
+        if (c.cash_back) {
+            const long cash = std::stol(text_of(out.CashCeilingLimitOut));
+            EXPECT_EQ(cash, sim::kCashBackLimit);
+            EXPECT_EQ(text_of(sale("50000", c.type, std::to_string(cash)).TransactionStatusOut),
+                      "00");
+            EXPECT_EQ(text_of(sale("50000", c.type, std::to_string(cash + 1)).TransactionStatusOut),
+                      "13");
+        } else {
+            EXPECT_EQ(text_of(out.CashCeilingLimitOut), digits12(0));
+        }
+    }
+    // Types that answer on an earlier transaction take no amount of their own.
+    EXPECT_EQ(text_of(eligibility("02").CeilingLimitOut), digits12(0));
+    for (const char* unknown : {"16", "", "AB"})
+        EXPECT_EQ(eligibility(unknown).DiagRequestOut, 3) << unknown;
+
+    ScopedEnv disabled("KORVEX_SIM_DISABLED_APPS", "0");
+    EXPECT_EQ(eligibility("00").EligibilityResultOut, 0) << "the payment application is off";
+}
+
+TEST_F(SimManagement, ApplicationsCanBeDisabledByTesters) {
+    auto enabled = [](short id) {
+        CheckApplicationEnablementIn in{id};
+        CheckApplicationEnablementOut out{};
+        CheckAppEnablement(&in, &out);
+        return std::pair{out.DiagRequestOut, out.EnablementResultOut};
+    };
+    for (short id = 0; id < 5; ++id)
+        EXPECT_EQ(enabled(id), (std::pair<short, short>{0, 1})) << id;
+    ScopedEnv disabled("KORVEX_SIM_DISABLED_APPS", "1,3");
+    const std::vector<short> expected = {1, 0, 1, 0, 1};
+    for (short id = 0; id < 5; ++id)
+        EXPECT_EQ(enabled(id).second, expected[id]) << id;
+    EXPECT_EQ(enabled(5).first, 3);
+    EXPECT_EQ(enabled(-1).first, 3);
+}
+
+TEST_F(SimManagement, PedAndCertificateChecks) {
+    auto ped = [](const std::string& serial) {
+        PEDAuthentication_in in{};
+        put(in.pedSerialNbrIn, serial);
+        PEDAuthentication_out out{};
+        CheckPEDAuthenticity(&in, &out);
+        EXPECT_EQ(out.DiagRequestOut, 0);
+        return out.StateOut;
+    };
+    EXPECT_EQ(ped("SIMPED001"), 0);
+    EXPECT_EQ(ped("SIMPED00"), 1);
+
+    auto set_path = [](const std::string& path) {
+        SetSSLCertificate_InOut io{};
+        put(io.PathIn, path);
+        SetPath(&io);
+        return io.DiagRequestOut;
+    };
+    const std::string pem = state_dir_ + "-cert.pem", other = state_dir_ + "-key.pem";
+    std::ofstream(pem) << "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
+    std::ofstream(other) << "-----BEGIN PRIVATE KEY-----\nMIIB\n-----END PRIVATE KEY-----\n";
+    EXPECT_EQ(set_path(pem), 0);
+    EXPECT_EQ(set_path(""), 0) << "no certificate";
+    EXPECT_NE(set_path(other), 0);
+    EXPECT_NE(set_path(state_dir_ + "/missing.pem"), 0);
+    EXPECT_NE(set_path(state_dir_), 0) << "a folder";
+}
+
+} // namespace
